@@ -134,6 +134,7 @@ TEST(ServiceHosts, areReplacedByOriginsOnly) {
         {"http://example.com", nullptr},
         {"http://127.example.com", nullptr},
         {"http://127.0.0.1.example.com", nullptr},
+        {"http://127.0.0.0.1", nullptr},
         {"http://1127.0.0.1", nullptr},
         {"http://localhost@example.com", nullptr},
         {"https://user:password@example.com", nullptr},
