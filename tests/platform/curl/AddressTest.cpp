@@ -54,6 +54,9 @@ TEST(Address, redirectsNeverLoseTheEncryption) {
         {"https://a.example/x", "http://127.0.0.1/y", ""},  // this machine is no excuse
         {"https://a.example/x", "http://a.example/y", ""},
         {"https://a.example/x", "file:///etc/passwd", ""},
+        {"https://a.example/x", "https://me:secret@b.example/y", "https://b.example/y"},
+        {"https://a.example/x", "//me@a.example/y", "https://a.example/y", true},
+        {"https://me:secret@a.example/x", "/y", "https://a.example/y", true},
         {"http://localhost/x", "https://a.example/y", "https://a.example/y"},
         {"http://localhost/x", "http://a.example/y", ""},
         {"http://localhost/x", "http://localhost:81/y", "http://localhost:81/y"},
